@@ -104,7 +104,11 @@ TEST(AskForLatest, EndsInTimeAndAtACancel) {
            Case{"silent proxy", {"https://updates.invalid/", silence.Address()}, false, Failure::kTimedOut, "in time"},
            Case{"no HTTPS", {"http://127.0.0.1:1/"}, false, Failure::kUsage, "is not an address of HTTPS"},
            Case{"a file", {"file:///etc/passwd"}, false, Failure::kUsage, "is not an address of HTTPS"},
-           Case{"nothing listens", {"https://127.0.0.1:1/"}, false, Failure::kUnavailable, "127.0.0.1:1 cannot be"},
+           Case{"nothing listens",
+                {"https://ada:secret@127.0.0.1:1/"},
+                false,
+                Failure::kUnavailable,
+                "\n127.0.0.1:1 cannot be"},
            Case{"no proxy there",
                 {"https://updates.invalid/", "127.0.0.1:1"},
                 false,
@@ -120,7 +124,8 @@ TEST(AskForLatest, EndsInTimeAndAtACancel) {
     person.join();
     ASSERT_FALSE(answer) << c.name;
     EXPECT_EQ(answer.error().failure, c.failure) << c.name;
-    EXPECT_NE(Describe(answer.error()).find(c.says), std::string::npos) << c.name << ": " << Describe(answer.error());
+    EXPECT_NE(("\n" + Describe(answer.error())).find(c.says), std::string::npos)
+        << c.name << ": " << Describe(answer.error());
   }
 }
 
